@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "core/http/http_client.h"
-#include "core/http/loopback_server.h"
+#include "support/http_test_server.h"
 
 namespace vel {
 namespace {
 
 using namespace std::chrono_literals;
 using test::holdOpen;
-using test::LoopbackServer;
+using test::HttpTestServer;
 using test::receive;
 using test::send;
 using test::sendForever;
@@ -52,7 +52,7 @@ TEST(HttpClient, SendsTheExactRequest)
         {"\\dir\\x.htm", "/dir/x.htm"},
     };
     for (const auto& [suffix, target] : rows) {
-        LoopbackServer server({{receive(), send(okWith("x", "Connection: close\r\n"))}});
+        HttpTestServer server({{receive(), send(okWith("x", "Connection: close\r\n"))}});
         HttpClient client(guardedOptions());
         const std::string url = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + suffix;
         EXPECT_EQ(client.get(url).outcome, FetchOutcome::Success) << url;
@@ -115,7 +115,7 @@ TEST(HttpClient, SortsAnswersAndReadsBodies)
         test::ConnectionScript script{receive(), send(row.response)};
         if (!row.closeAfter)
             script.push_back(holdOpen());
-        LoopbackServer server({script});
+        HttpTestServer server({script});
         HttpClient client(guardedOptions());
         const FetchResult result = client.get(server.url("/p.html"));
         EXPECT_EQ(result.outcome, row.outcome) << describe(result.error);
@@ -135,7 +135,7 @@ TEST(HttpClient, LargeBodiesArriveWhole)
     for (std::size_t at = 0; at < body.size(); at += 1 << 20)
         chunked += "100000\r\n" + body.substr(at, 1 << 20) + "\r\n";
     chunked += "0\r\n\r\n";
-    LoopbackServer server({{receive(), send(okWith(body)), receive(), send(chunked), holdOpen()}});
+    HttpTestServer server({{receive(), send(okWith(body)), receive(), send(chunked), holdOpen()}});
     HttpClient client(guardedOptions());
     EXPECT_TRUE(client.get(server.url()).body == body);
     EXPECT_TRUE(client.get(server.url()).body == body);
@@ -143,7 +143,7 @@ TEST(HttpClient, LargeBodiesArriveWhole)
 
 TEST(HttpClient, RefusedAnswerBodyWaitsTwoSecondsAtMost)
 {
-    LoopbackServer server({{receive(), send("HTTP/1.1 404 Not Found\r\n\r\nsome of it"), holdOpen()}});
+    HttpTestServer server({{receive(), send("HTTP/1.1 404 Not Found\r\n\r\nsome of it"), holdOpen()}});
     HttpClientOptions options = guardedOptions();
     options.readTimeout = 120s;
     HttpClient client(options);
@@ -157,7 +157,7 @@ TEST(HttpClient, RefusedAnswerBodyWaitsTwoSecondsAtMost)
 
 TEST(HttpClient, GivesUpWaitingForData)
 {
-    LoopbackServer server({{receive(), send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), holdOpen()}});
+    HttpTestServer server({{receive(), send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), holdOpen()}});
     HttpClientOptions options = guardedOptions();
     options.readTimeout = 1s;
     HttpClient client(options);
@@ -169,7 +169,7 @@ TEST(HttpClient, GivesUpWaitingForData)
 TEST(HttpClient, TooLongHeaderLineFails)
 {
     const std::string line = "X-Long: " + std::string(16385 - 8, 'a') + "\r\n";
-    LoopbackServer server({{receive(), send("HTTP/1.1 200 OK\r\n" + line + "Content-Length: 0\r\n\r\n"), holdOpen()}});
+    HttpTestServer server({{receive(), send("HTTP/1.1 200 OK\r\n" + line + "Content-Length: 0\r\n\r\n"), holdOpen()}});
     HttpClient client(guardedOptions());
     const FetchResult result = client.get(server.url());
     EXPECT_EQ(result.outcome, FetchOutcome::OtherFailure);
@@ -194,7 +194,7 @@ TEST(HttpClient, HostileAnswersEndWithinTheCaps)
     };
     for (const auto& [name, script, error] : rows) {
         SCOPED_TRACE(name);
-        LoopbackServer server({script});
+        HttpTestServer server({script});
         HttpClientOptions options = guardedOptions();
         options.limits.maxBodyBytes = 4 << 20;
         HttpClient client(options);
@@ -207,7 +207,7 @@ TEST(HttpClient, HostileAnswersEndWithinTheCaps)
 
 TEST(HttpClient, ReusesTheConnection)
 {
-    LoopbackServer server({{receive(), send(okWith("one")), receive(), send(okWith("two")), holdOpen()}});
+    HttpTestServer server({{receive(), send(okWith("one")), receive(), send(okWith("two")), holdOpen()}});
     HttpClient client(guardedOptions());
     EXPECT_EQ(client.get(server.url("/a")).body, "one");
     EXPECT_EQ(client.get(server.url("/b")).body, "two");
@@ -220,14 +220,15 @@ TEST(HttpClient, ClosesWhenTheAnswerSaysSo)
 {
     for (const char* header : {"Connection: close\r\n", "Connection:  CLOSE \r\n", "Proxy-Connection: Close\r\n"}) {
         SCOPED_TRACE(header);
-        // The first connection stays open on the server side: only the client's
-        // close lets the second one be served.
-        LoopbackServer server({{receive(), send(okWith("one", header)), holdOpen()},
+        // The first connection stays open on the server side: only the client
+        // can close it, and must have done so once it is on the second.
+        HttpTestServer server({{receive(), send(okWith("one", header)), holdOpen()},
                                {receive(), send(okWith("two")), holdOpen()}});
         HttpClient client(guardedOptions());
         EXPECT_EQ(client.get(server.url()).body, "one");
         EXPECT_EQ(client.get(server.url()).body, "two");
         EXPECT_EQ(server.accepted(), 2);
+        EXPECT_TRUE(server.waitUntilClosed(1));
     }
 }
 
@@ -235,7 +236,7 @@ TEST(HttpClient, ReplacesAKeptConnectionFoundClosed)
 {
     {
         // Closed before the next request: seen before sending.
-        LoopbackServer server({{receive(), send(okWith("one"))}, {receive(), send(okWith("two")), holdOpen()}});
+        HttpTestServer server({{receive(), send(okWith("one"))}, {receive(), send(okWith("two")), holdOpen()}});
         HttpClient client(guardedOptions());
         EXPECT_EQ(client.get(server.url()).body, "one");
         ASSERT_TRUE(server.waitUntilClosed(1));
@@ -244,7 +245,8 @@ TEST(HttpClient, ReplacesAKeptConnectionFoundClosed)
     }
     {
         // Closed with the request on it, unanswered: sent once more on a new one.
-        LoopbackServer server({{receive(), send(okWith("one")), receive()}, {receive(), send(okWith("two")), holdOpen()}});
+        HttpTestServer server(
+            {{receive(), send(okWith("one")), receive()}, {receive(), send(okWith("two")), holdOpen()}});
         HttpClient client(guardedOptions());
         EXPECT_EQ(client.get(server.url()).body, "one");
         EXPECT_EQ(client.get(server.url("/again")).body, "two");
@@ -253,7 +255,7 @@ TEST(HttpClient, ReplacesAKeptConnectionFoundClosed)
     }
     {
         // Only once: a new connection that closes unanswered is a failure.
-        LoopbackServer server({{receive(), send(okWith("one")), receive()}, {receive()}});
+        HttpTestServer server({{receive(), send(okWith("one")), receive()}, {receive()}});
         HttpClient client(guardedOptions());
         EXPECT_EQ(client.get(server.url()).body, "one");
         const FetchResult result = client.get(server.url());
@@ -265,10 +267,10 @@ TEST(HttpClient, ReplacesAKeptConnectionFoundClosed)
 
 TEST(HttpClient, ChangeOfHostOrPortConnectsAnew)
 {
-    LoopbackServer first({{receive(), send(okWith("a1")), holdOpen()},
+    HttpTestServer first({{receive(), send(okWith("a1")), holdOpen()},
                           {receive(), send(okWith("a2")), holdOpen()},
                           {receive(), send(okWith("a3")), holdOpen()}});
-    LoopbackServer second({{receive(), send(okWith("b")), holdOpen()}});
+    HttpTestServer second({{receive(), send(okWith("b")), holdOpen()}});
     HttpClient client(guardedOptions());
     EXPECT_EQ(client.get(first.url()).body, "a1");
     EXPECT_EQ(client.get(second.url()).body, "b");
@@ -278,12 +280,14 @@ TEST(HttpClient, ChangeOfHostOrPortConnectsAnew)
     EXPECT_EQ(client.get("http://LOCALHOST:" + port + "/").body, "a3");
     EXPECT_EQ(first.accepted(), 3);
     EXPECT_EQ(second.accepted(), 1);
+    // Each connection left behind was closed, not leaked.
+    EXPECT_TRUE(first.waitUntilClosed(2));
     EXPECT_NE(first.requests().back().find("\r\nHost: LOCALHOST:" + port + "\r\n"), std::string::npos);
 }
 
 TEST(HttpClient, CookiesGoBackToTheirHostAndPath)
 {
-    LoopbackServer server({{receive(),
+    HttpTestServer server({{receive(),
                             send("HTTP/1.1 404 Not Found\r\nSet-Cookie: site=1; path=/\r\n"
                                  "Set-Cookie: here=2\r\nSet-Cookie: old=3; expires=Thu, 01-Jan-1970 00:00:00 GMT\r\n"
                                  "Set-Cookie: foreign=4; domain=.example.com\r\nContent-Length: 0\r\n\r\n"),
@@ -304,7 +308,7 @@ TEST(HttpClient, CookiesGoBackToTheirHostAndPath)
 
 TEST(HttpClient, FailsWithoutTrafficOnUrlsItCannotServe)
 {
-    LoopbackServer server({});
+    HttpTestServer server;
     const std::string port = std::to_string(server.port());
     HttpClient client(guardedOptions());
     for (const std::string& url : {"https://127.0.0.1:" + port + "/", "ftp://127.0.0.1:" + port + "/",
@@ -329,13 +333,12 @@ TEST(HttpClient, UnreachableHostsAreOtherFailures)
 
 TEST(HttpClient, AbortEndsAStalledFetch)
 {
-    LoopbackServer server({{receive(), holdOpen()}, {receive(), send(okWith("after")), holdOpen()}});
+    HttpTestServer server({{receive(), holdOpen()}, {receive(), send(okWith("after")), holdOpen()}});
     HttpClient client(guardedOptions());
     FetchResult result;
     const auto start = std::chrono::steady_clock::now();
     std::thread worker([&] { result = client.get(server.url()); });
-    while (server.requests().empty() && secondsSince(start) < 20)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(server.waitForRequests(1));
     client.abort();
     worker.join();
     EXPECT_EQ(result.outcome, FetchOutcome::Aborted);
@@ -346,6 +349,8 @@ TEST(HttpClient, AbortEndsAStalledFetch)
     EXPECT_EQ(server.accepted(), 1);
     client.resetAbort();
     EXPECT_EQ(client.get(server.url()).body, "after");
+    // The aborted connection was closed, not leaked.
+    EXPECT_TRUE(server.waitUntilClosed(1));
 }
 
 }  // namespace
