@@ -27,16 +27,19 @@ HttpClientOptions guardedOptions()
     return options;
 }
 
-std::string expectedRequest(const std::string& target, std::uint16_t port, const std::string& cookie = {})
+std::string expectedRequest(const std::string& target, std::uint16_t port,
+                            const std::string& cookie = {})
 {
-    return "GET " + target + " HTTP/1.1\r\nContent-Type: text/html\r\nHost: 127.0.0.1:" + std::to_string(port)
-           + "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-           + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n";
+    return "GET " + target
+        + " HTTP/1.1\r\nContent-Type: text/html\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nAccept: text/html, */*\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+        + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n";
 }
 
 std::string okWith(const std::string& body, const std::string& headers = {})
 {
-    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + std::to_string(body.size())
+        + "\r\n\r\n" + body;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -54,7 +57,8 @@ TEST(HttpClient, SendsTheExactRequest)
     for (const auto& [suffix, target] : rows) {
         HttpTestServer server({{receive(), send(okWith("x", "Connection: close\r\n"))}});
         HttpClient client(guardedOptions());
-        const std::string url = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + suffix;
+        const std::string url =
+            "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + suffix;
         EXPECT_EQ(client.get(url).outcome, FetchOutcome::Success) << url;
         ASSERT_EQ(server.requests().size(), 1u) << url;
         EXPECT_EQ(server.requests()[0], expectedRequest(target, server.port())) << url;
@@ -76,39 +80,51 @@ TEST(HttpClient, SortsAnswersAndReadsBodies)
         {"200", okWith("hello"), false, FetchOutcome::Success, 200, "hello"},
         {"301", "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 5\r\n\r\nmoved", false,
          FetchOutcome::ProtocolError, 301, "moved"},
-        {"302", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n", false,
-         FetchOutcome::ProtocolError, 302, ""},
-        {"200 with Location", okWith("page", "Location: /x\r\n"), false, FetchOutcome::ProtocolError, 200, "page"},
-        {"304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n", false, FetchOutcome::ProtocolError, 304,
-         ""},
-        {"no status number", "HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n", false, FetchOutcome::ProtocolError, -1, ""},
-        {"401", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 4\r\n\r\nauth",
+        {"302", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n",
+         false, FetchOutcome::ProtocolError, 302, ""},
+        {"200 with Location", okWith("page", "Location: /x\r\n"), false,
+         FetchOutcome::ProtocolError, 200, "page"},
+        {"304", "HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n", false,
+         FetchOutcome::ProtocolError, 304, ""},
+        {"no status number", "HTTP/1.1 OK\r\nContent-Length: 0\r\n\r\n", false,
+         FetchOutcome::ProtocolError, -1, ""},
+        {"401",
+         "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: "
+         "4\r\n\r\nauth",
          false, FetchOutcome::ProtocolError, 401, "auth"},
-        {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", false, FetchOutcome::ProtocolError, 404,
-         "gone"},
-        {"407", "HTTP/1.1 407 Proxy\r\nContent-Length: 5\r\n\r\nproxy", false, FetchOutcome::ProtocolError, 407,
-         "proxy"},
-        {"500", "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops", false, FetchOutcome::ProtocolError, 500,
-         "oops"},
-        {"interim 100s", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" + okWith("ok"), false,
+        {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", false,
+         FetchOutcome::ProtocolError, 404, "gone"},
+        {"407", "HTTP/1.1 407 Proxy\r\nContent-Length: 5\r\n\r\nproxy", false,
+         FetchOutcome::ProtocolError, 407, "proxy"},
+        {"500", "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops", false,
+         FetchOutcome::ProtocolError, 500, "oops"},
+        {"interim 100s",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" + okWith("ok"), false,
          FetchOutcome::Success, 200, "ok"},
-        {"204 waits for no body", "HTTP/1.1 204 No Content\r\n\r\n", false, FetchOutcome::Success, 204, ""},
+        {"204 waits for no body", "HTTP/1.1 204 No Content\r\n\r\n", false, FetchOutcome::Success,
+         204, ""},
         {"length 0", okWith(""), false, FetchOutcome::Success, 200, ""},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 x\r\nhello\r\nA\r\n0123456789\r\n0\r\n\r\n",
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 "
+         "x\r\nhello\r\nA\r\n0123456789\r\n0\r\n\r\n",
          false, FetchOutcome::Success, 200, "hello0123456789"},
-        {"chunked, lenient size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n\r\n",
-         false, FetchOutcome::Success, 200, "abc"},
-        {"until close", "HTTP/1.1 200 OK\r\n\r\nuntil\r\nclose", true, FetchOutcome::Success, 200, "until\r\nclose"},
-        {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", true, FetchOutcome::Success, 200,
-         "short"},
-        {"chunked, closed inside", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc", true,
-         FetchOutcome::OtherFailure, 200, ""},
-        {"closed in a 2xx head", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", true, FetchOutcome::OtherFailure, 0,
-         ""},
+        {"chunked, lenient size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n\r\n", false,
+         FetchOutcome::Success, 200, "abc"},
+        {"until close", "HTTP/1.1 200 OK\r\n\r\nuntil\r\nclose", true, FetchOutcome::Success, 200,
+         "until\r\nclose"},
+        {"short body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", true,
+         FetchOutcome::Success, 200, "short"},
+        {"chunked, closed inside", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc",
+         true, FetchOutcome::OtherFailure, 200, ""},
+        {"closed in a 2xx head", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", true,
+         FetchOutcome::OtherFailure, 0, ""},
         {"closed before the status", "", true, FetchOutcome::OtherFailure, 0, ""},
-        {"garbage status line", "\x01\x02garbage\r\n\r\n", true, FetchOutcome::ProtocolError, -1, ""},
-        {"NUL bytes in the head", std::string("HTTP/1.1 200 OK\r\nX-\0: \0\0\r\n", 26) + okWith("ok").substr(17),
-         false, FetchOutcome::Success, 200, "ok"},
+        {"garbage status line", "\x01\x02garbage\r\n\r\n", true, FetchOutcome::ProtocolError, -1,
+         ""},
+        {"NUL bytes in the head",
+         std::string("HTTP/1.1 200 OK\r\nX-\0: \0\0\r\n", 26) + okWith("ok").substr(17), false,
+         FetchOutcome::Success, 200, "ok"},
     };
     for (const SortingRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -143,7 +159,8 @@ TEST(HttpClient, LargeBodiesArriveWhole)
 
 TEST(HttpClient, RefusedAnswerBodyWaitsTwoSecondsAtMost)
 {
-    HttpTestServer server({{receive(), send("HTTP/1.1 404 Not Found\r\n\r\nsome of it"), holdOpen()}});
+    HttpTestServer server(
+        {{receive(), send("HTTP/1.1 404 Not Found\r\n\r\nsome of it"), holdOpen()}});
     HttpClientOptions options = guardedOptions();
     options.readTimeout = 120s;
     HttpClient client(options);
@@ -157,7 +174,8 @@ TEST(HttpClient, RefusedAnswerBodyWaitsTwoSecondsAtMost)
 
 TEST(HttpClient, GivesUpWaitingForData)
 {
-    HttpTestServer server({{receive(), send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), holdOpen()}});
+    HttpTestServer server(
+        {{receive(), send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), holdOpen()}});
     HttpClientOptions options = guardedOptions();
     options.readTimeout = 1s;
     HttpClient client(options);
@@ -169,7 +187,9 @@ TEST(HttpClient, GivesUpWaitingForData)
 TEST(HttpClient, TooLongHeaderLineFails)
 {
     const std::string line = "X-Long: " + std::string(16385 - 8, 'a') + "\r\n";
-    HttpTestServer server({{receive(), send("HTTP/1.1 200 OK\r\n" + line + "Content-Length: 0\r\n\r\n"), holdOpen()}});
+    HttpTestServer server(
+        {{receive(), send("HTTP/1.1 200 OK\r\n" + line + "Content-Length: 0\r\n\r\n"),
+          holdOpen()}});
     HttpClient client(guardedOptions());
     const FetchResult result = client.get(server.url());
     EXPECT_EQ(result.outcome, FetchOutcome::OtherFailure);
@@ -181,15 +201,20 @@ TEST(HttpClient, HostileAnswersEndWithinTheCaps)
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
     const std::tuple<const char*, test::ConnectionScript, FetchError> rows[] = {
-        {"17-digit chunk size", {receive(), send(chunked + "10000000000000000\r\n"), holdOpen()},
+        {"17-digit chunk size",
+         {receive(), send(chunked + "10000000000000000\r\n"), holdOpen()},
          FetchError::ChunkSizeTooLarge},
-        {"endless header stream", {receive(), send(ok), sendForever("X-Filler: 0123456789\r\n")},
+        {"endless header stream",
+         {receive(), send(ok), sendForever("X-Filler: 0123456789\r\n")},
          FetchError::HeadTooLarge},
-        {"endless body", {receive(), send(ok + "\r\n"), sendForever(std::string(65536, 'b'))},
+        {"endless body",
+         {receive(), send(ok + "\r\n"), sendForever(std::string(65536, 'b'))},
          FetchError::BodyTooLarge},
-        {"endless chunks", {receive(), send(chunked), sendForever("1000\r\n" + std::string(4096, 'c') + "\r\n")},
+        {"endless chunks",
+         {receive(), send(chunked), sendForever("1000\r\n" + std::string(4096, 'c') + "\r\n")},
          FetchError::BodyTooLarge},
-        {"endless error body", {receive(), send("HTTP/1.1 500 Oops\r\n\r\n"), sendForever(std::string(65536, 'e'))},
+        {"endless error body",
+         {receive(), send("HTTP/1.1 500 Oops\r\n\r\n"), sendForever(std::string(65536, 'e'))},
          FetchError::BodyTooLarge},
     };
     for (const auto& [name, script, error] : rows) {
@@ -207,18 +232,21 @@ TEST(HttpClient, HostileAnswersEndWithinTheCaps)
 
 TEST(HttpClient, ReusesTheConnection)
 {
-    HttpTestServer server({{receive(), send(okWith("one")), receive(), send(okWith("two")), holdOpen()}});
+    HttpTestServer server(
+        {{receive(), send(okWith("one")), receive(), send(okWith("two")), holdOpen()}});
     HttpClient client(guardedOptions());
     EXPECT_EQ(client.get(server.url("/a")).body, "one");
     EXPECT_EQ(client.get(server.url("/b")).body, "two");
     EXPECT_EQ(server.accepted(), 1);
-    EXPECT_EQ(server.requests(), (std::vector<std::string>{expectedRequest("/a", server.port()),
-                                                           expectedRequest("/b", server.port())}));
+    EXPECT_EQ(server.requests(),
+              (std::vector<std::string>{expectedRequest("/a", server.port()),
+                                        expectedRequest("/b", server.port())}));
 }
 
 TEST(HttpClient, ClosesWhenTheAnswerSaysSo)
 {
-    for (const char* header : {"Connection: close\r\n", "Connection:  CLOSE \r\n", "Proxy-Connection: Close\r\n"}) {
+    for (const char* header :
+         {"Connection: close\r\n", "Connection:  CLOSE \r\n", "Proxy-Connection: Close\r\n"}) {
         SCOPED_TRACE(header);
         // The first connection stays open on the server side: only the client
         // can close it, and must have done so once it is on the second.
@@ -236,7 +264,8 @@ TEST(HttpClient, ReplacesAKeptConnectionFoundClosed)
 {
     {
         // Closed before the next request: seen before sending.
-        HttpTestServer server({{receive(), send(okWith("one"))}, {receive(), send(okWith("two")), holdOpen()}});
+        HttpTestServer server(
+            {{receive(), send(okWith("one"))}, {receive(), send(okWith("two")), holdOpen()}});
         HttpClient client(guardedOptions());
         EXPECT_EQ(client.get(server.url()).body, "one");
         ASSERT_TRUE(server.waitUntilClosed(1));
@@ -245,13 +274,14 @@ TEST(HttpClient, ReplacesAKeptConnectionFoundClosed)
     }
     {
         // Closed with the request on it, unanswered: sent once more on a new one.
-        HttpTestServer server(
-            {{receive(), send(okWith("one")), receive()}, {receive(), send(okWith("two")), holdOpen()}});
+        HttpTestServer server({{receive(), send(okWith("one")), receive()},
+                               {receive(), send(okWith("two")), holdOpen()}});
         HttpClient client(guardedOptions());
         EXPECT_EQ(client.get(server.url()).body, "one");
         EXPECT_EQ(client.get(server.url("/again")).body, "two");
         const std::string again = expectedRequest("/again", server.port());
-        EXPECT_EQ(server.requests(), (std::vector<std::string>{expectedRequest("/", server.port()), again, again}));
+        EXPECT_EQ(server.requests(),
+                  (std::vector<std::string>{expectedRequest("/", server.port()), again, again}));
     }
     {
         // Only once: a new connection that closes unanswered is a failure.
@@ -282,17 +312,19 @@ TEST(HttpClient, ChangeOfHostOrPortConnectsAnew)
     EXPECT_EQ(second.accepted(), 1);
     // Each connection left behind was closed, not leaked.
     EXPECT_TRUE(first.waitUntilClosed(2));
-    EXPECT_NE(first.requests().back().find("\r\nHost: LOCALHOST:" + port + "\r\n"), std::string::npos);
+    EXPECT_NE(first.requests().back().find("\r\nHost: LOCALHOST:" + port + "\r\n"),
+              std::string::npos);
 }
 
 TEST(HttpClient, CookiesGoBackToTheirHostAndPath)
 {
-    HttpTestServer server({{receive(),
-                            send("HTTP/1.1 404 Not Found\r\nSet-Cookie: site=1; path=/\r\n"
-                                 "Set-Cookie: here=2\r\nSet-Cookie: old=3; expires=Thu, 01-Jan-1970 00:00:00 GMT\r\n"
-                                 "Set-Cookie: foreign=4; domain=.example.com\r\nContent-Length: 0\r\n\r\n"),
-                            receive(), send(okWith("x", "Set-Cookie: HERE=5; path=/dir/\r\n")), receive(),
-                            send(okWith("y")), holdOpen()}});
+    HttpTestServer server(
+        {{receive(),
+          send("HTTP/1.1 404 Not Found\r\nSet-Cookie: site=1; path=/\r\n"
+               "Set-Cookie: here=2\r\nSet-Cookie: old=3; expires=Thu, 01-Jan-1970 00:00:00 GMT\r\n"
+               "Set-Cookie: foreign=4; domain=.example.com\r\nContent-Length: 0\r\n\r\n"),
+          receive(), send(okWith("x", "Set-Cookie: HERE=5; path=/dir/\r\n")), receive(),
+          send(okWith("y")), holdOpen()}});
     HttpClient client(guardedOptions());
     EXPECT_EQ(client.get(server.url("/dir/page.html")).outcome, FetchOutcome::ProtocolError);
     EXPECT_EQ(client.get(server.url("/dir/sub/x.html")).outcome, FetchOutcome::Success);
@@ -311,8 +343,9 @@ TEST(HttpClient, FailsWithoutTrafficOnUrlsItCannotServe)
     HttpTestServer server;
     const std::string port = std::to_string(server.port());
     HttpClient client(guardedOptions());
-    for (const std::string& url : {"https://127.0.0.1:" + port + "/", "ftp://127.0.0.1:" + port + "/",
-                                   "127.0.0.1:" + port + "/", "http://127.0.0.1:" + port + "/a\r\nX-Injected: 1"}) {
+    for (const std::string& url :
+         {"https://127.0.0.1:" + port + "/", "ftp://127.0.0.1:" + port + "/",
+          "127.0.0.1:" + port + "/", "http://127.0.0.1:" + port + "/a\r\nX-Injected: 1"}) {
         const FetchResult result = client.get(url);
         EXPECT_EQ(result.outcome, FetchOutcome::OtherFailure) << url;
     }
@@ -333,7 +366,8 @@ TEST(HttpClient, UnreachableHostsAreOtherFailures)
 
 TEST(HttpClient, AbortEndsAStalledFetch)
 {
-    HttpTestServer server({{receive(), holdOpen()}, {receive(), send(okWith("after")), holdOpen()}});
+    HttpTestServer server(
+        {{receive(), holdOpen()}, {receive(), send(okWith("after")), holdOpen()}});
     HttpClient client(guardedOptions());
     FetchResult result;
     const auto start = std::chrono::steady_clock::now();
